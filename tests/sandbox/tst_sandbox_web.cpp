@@ -1,0 +1,385 @@
+#include "sandbox/Sandbox.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using sandbox::Fault;
+using Endpoint = sandbox::Sandbox::Endpoint;
+using Fields = QMap<QString, QString>;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString callback = u"http://127.0.0.1:4567/callback"_s;
+const QString verifier = u"a-verifier-that-nobody-guesses-0123456789-0123"_s;
+const QByteArray directoryPath = "/api/json/applications";
+
+QByteArray form(const Fields& fields) {
+    QUrlQuery query;
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        query.addQueryItem(field.key(), QString::fromLatin1(QUrl::toPercentEncoding(field.value())));
+    return query.toString(QUrl::FullyEncoded).toUtf8();
+}
+
+Fields authorization() {
+    const QByteArray hash = QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256);
+    return {{u"client_id"_s, u"018f4c2a-7b3d-7e91-a5c6-2d8e0f1b3a47"_s},
+            {u"redirect_uri"_s, callback},
+            {u"response_type"_s, u"code"_s},
+            {u"scope"_s, u"openid profile email"_s},
+            {u"state"_s, u"s+t/\"><script>&=ä"_s},
+            {u"code_challenge"_s, QString::fromLatin1(hash.toBase64(QByteArray::Base64UrlEncoding |
+                                                                    QByteArray::OmitTrailingEquals))},
+            {u"code_challenge_method"_s, u"S256"_s}};
+}
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QByteArray type;
+    QUrl location;
+
+    [[nodiscard]] QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+
+    [[nodiscard]] QString text(const char* name) const {
+        return json().value(QLatin1String(name)).toString();
+    }
+};
+} // namespace
+
+/// The identity server and the directory, asked over HTTP as any client does.
+class TestSandboxWeb : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<sandbox::Sandbox> m_platform;
+    QNetworkAccessManager m_network;
+
+    void restart(int projects = 0) {
+        m_platform.reset();
+        m_platform = std::make_unique<sandbox::Sandbox>(sandbox::Options{m_folder->path(), projects, false});
+    }
+
+    Answer ask(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+               const QByteArray& type = "application/x-www-form-urlencoded", const QByteArray& bearer = {}) {
+        QNetworkRequest request(QUrl::fromEncoded(m_platform->server().toUtf8() + target));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setRawHeader("Content-Type", type);
+        if (!bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + bearer);
+        const std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
+        [[maybe_unused]] const bool finished =
+            QTest::qWaitFor([&reply] { return reply->isFinished(); }, 20000);
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                reply->rawHeader("Content-Type"), QUrl::fromEncoded(reply->rawHeader("Location"))};
+    }
+
+    Answer authorize(const Fields& fields) { return ask("GET", "/oauth/authorize?" + form(fields)); }
+
+    Answer token(const Fields& fields) { return ask("POST", "/oauth/token", form(fields)); }
+
+    Answer directory(const QString& token) {
+        return ask("POST", directoryPath, {}, "application/json", token.toUtf8());
+    }
+
+    Answer refresh(const QString& token) {
+        return this->token({{u"grant_type"_s, u"refresh_token"_s},
+                            {u"client_id"_s, authorization().value(u"client_id"_s)},
+                            {u"refresh_token"_s, token}});
+    }
+
+    /// The fields that redeem a fresh code.
+    Fields redemption() {
+        Fields fields = authorization();
+        fields.insert(u"identity"_s, u"erika"_s);
+        const QUrlQuery query(authorize(fields).location);
+        return {{u"grant_type"_s, u"authorization_code"_s},
+                {u"client_id"_s, fields.value(u"client_id"_s)},
+                {u"redirect_uri"_s, callback},
+                {u"code"_s, query.queryItemValue(u"code"_s, QUrl::FullyDecoded)},
+                {u"code_verifier"_s, verifier}};
+    }
+
+    Answer orderFaults(const QByteArray& json, const QByteArray& type = "application/json") {
+        return ask("POST", "/sandbox/faults", json, type);
+    }
+
+  private Q_SLOTS:
+
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        restart();
+    }
+
+    void cleanup() { m_platform.reset(); }
+
+    void pageOffersEverybodyAndEscapes() {
+        const Answer answer = authorize(authorization());
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(m_platform->people().size(), 3);
+        for (const sandbox::Identity& identity : m_platform->people()) {
+            QVERIFY(answer.body.contains(identity.name.toUtf8()));
+            QVERIFY(answer.body.contains(identity.mayDo.toUtf8()));
+        }
+        QVERIFY(!answer.body.contains("<script"));
+        QVERIFY(answer.body.contains("&lt;script&gt;"));
+    }
+
+    void choiceLeadsBackWithTheState_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("erika") << u"identity"_s << u"erika"_s << u"code"_s;
+        QTest::newRow("redaktion") << u"identity"_s << u"redaktion"_s << u"code"_s;
+        QTest::newRow("cancel") << u"cancel"_s << u"1"_s << u"error"_s;
+    }
+
+    void choiceLeadsBackWithTheState() {
+        QFETCH(QString, choice);
+        QFETCH(QString, value);
+        QFETCH(QString, outcome);
+        Fields fields = authorization();
+        fields.insert(choice, value);
+        const Answer answer = authorize(fields);
+        QCOMPARE(answer.status, 302);
+        QCOMPARE(answer.location.toString(QUrl::RemoveQuery), callback);
+        const QUrlQuery query(answer.location);
+        QCOMPARE(query.queryItemValue(u"state"_s, QUrl::FullyDecoded), fields.value(u"state"_s));
+        const QString result = query.queryItemValue(outcome, QUrl::FullyDecoded);
+        QVERIFY(outcome == u"error"_s ? result == u"access_denied"_s : !result.isEmpty());
+        QCOMPARE(query.queryItems().size(), 2);
+    }
+
+    void unsafeRequestLeadsNowhere_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("client") << u"client_id"_s << u"<script>other"_s;
+        QTest::newRow("type") << u"response_type"_s << u"token"_s;
+        QTest::newRow("no challenge") << u"code_challenge"_s << u""_s;
+        QTest::newRow("plain challenge") << u"code_challenge_method"_s << u"plain"_s;
+        QTest::newRow("name instead of address") << u"redirect_uri"_s << u"http://localhost:4567/callback"_s;
+        QTest::newRow("foreign host") << u"redirect_uri"_s << u"http://evil.example:4567/callback"_s;
+        QTest::newRow("user in front")
+            << u"redirect_uri"_s << u"http://127.0.0.1:4567@evil.example/callback"_s;
+        QTest::newRow("user") << u"redirect_uri"_s << u"http://me@127.0.0.1:4567/callback"_s;
+        QTest::newRow("longer host") << u"redirect_uri"_s << u"http://127.0.0.1.evil.example:4567/callback"_s;
+        QTest::newRow("no port") << u"redirect_uri"_s << u"http://127.0.0.1/callback"_s;
+        QTest::newRow("https") << u"redirect_uri"_s << u"https://127.0.0.1:4567/callback"_s;
+        QTest::newRow("other path") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback/more"_s;
+        QTest::newRow("query") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback?a=b"_s;
+        QTest::newRow("line break") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback\r\nX: y"_s;
+        QTest::newRow("script") << u"redirect_uri"_s << u"javascript:<script>alert(1)</script>"_s;
+    }
+
+    void unsafeRequestLeadsNowhere() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        Fields fields = authorization();
+        fields.insert(field, value);
+        for (const QString& choice : {u"identity"_s, u"cancel"_s}) {
+            fields.insert(choice, u"erika"_s);
+            const Answer answer = authorize(fields);
+            QCOMPARE(answer.status, 400);
+            QCOMPARE(answer.location, QUrl());
+            QVERIFY(answer.type.startsWith("text/html"));
+            QVERIFY(!answer.body.contains("<script"));
+        }
+    }
+
+    void codeYieldsTokensOnce() {
+        const Fields fields = redemption();
+        const Answer answer = token(fields);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.text("token_type"), u"Bearer"_s);
+        const QByteArray claims = QByteArray::fromBase64(
+            answer.text("id_token").split(u'.').value(1).toUtf8(), QByteArray::Base64UrlEncoding);
+        QCOMPARE(QJsonDocument::fromJson(claims).object().value(u"email"_s).toString(),
+                 u"erika@beispiel-shop.example"_s);
+        QCOMPARE(directory(answer.text("access_token")).status, 200);
+        QCOMPARE(token(fields).status, 400);
+    }
+
+    void codeIsBoundToItsRequest_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("verifier") << u"code_verifier"_s;
+        QTest::newRow("redirect") << u"redirect_uri"_s;
+        QTest::newRow("client") << u"client_id"_s;
+        QTest::newRow("code") << u"code"_s;
+        QTest::newRow("grant") << u"grant_type"_s;
+    }
+
+    void codeIsBoundToItsRequest() {
+        QFETCH(QString, field);
+        Fields fields = redemption();
+        fields.insert(field, u"other"_s);
+        const Answer answer = token(fields);
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.text("error"), u"invalid_grant"_s);
+    }
+
+    void failedProofUsesTheCodeUp() {
+        Fields fields = redemption();
+        fields.insert(u"code_verifier"_s, u"guessed"_s);
+        QCOMPARE(token(fields).status, 400);
+        fields.insert(u"code_verifier"_s, verifier);
+        QCOMPARE(token(fields).status, 400);
+    }
+
+    void secondUseOfARefreshTokenRevokesItsGrantOnly() {
+        const sandbox::IssuedTokens other = m_platform->signIn(u"erika"_s);
+        const sandbox::IssuedTokens first = m_platform->signIn(u"erika"_s);
+        const Answer renewed = refresh(first.refreshToken);
+        QCOMPARE(renewed.status, 200);
+        QCOMPARE(directory(first.accessToken).status, 401);
+        QCOMPARE(directory(renewed.text("access_token")).status, 200);
+        QCOMPARE(refresh(first.refreshToken).text("error"), u"invalid_grant"_s);
+        QCOMPARE(directory(renewed.text("access_token")).status, 401);
+        QCOMPARE(refresh(renewed.text("refresh_token")).status, 400);
+        QCOMPARE(directory(other.accessToken).status, 200);
+        QCOMPARE(refresh(other.refreshToken).status, 200);
+    }
+
+    void expiryLeavesTheRefreshTokenAndRevocationNothing() {
+        const sandbox::IssuedTokens tokens = m_platform->signIn(u"jonas"_s);
+        QCOMPARE(orderFaults(R"({"expire_tokens":true})").status, 200);
+        QCOMPARE(directory(tokens.accessToken).status, 401);
+        const Answer renewed = refresh(tokens.refreshToken);
+        QCOMPARE(renewed.status, 200);
+        QCOMPARE(orderFaults(R"({"revoke_all":true})").status, 200);
+        QCOMPARE(directory(renewed.text("access_token")).status, 401);
+        QCOMPARE(refresh(renewed.text("refresh_token")).status, 400);
+    }
+
+    void directoryTellsWhoMayDoWhat_data() {
+        QTest::addColumn<bool>("coder");
+        QTest::addColumn<bool>("database");
+        QTest::newRow("erika") << true << true;
+        QTest::newRow("jonas") << true << false;
+        QTest::newRow("redaktion") << false << false;
+    }
+
+    void directoryTellsWhoMayDoWhat() {
+        QFETCH(bool, coder);
+        QFETCH(bool, database);
+        const sandbox::IssuedTokens tokens = m_platform->signIn(QString::fromUtf8(QTest::currentDataTag()));
+        const QJsonObject answer = directory(tokens.accessToken).json();
+        QCOMPARE(ask("GET", directoryPath, {}, "application/json", tokens.accessToken.toUtf8()).json(),
+                 answer);
+        QCOMPARE(answer.value(u"user"_s)[u"coder"_s].toBool(), coder);
+        QCOMPARE(answer.value(u"user"_s)[u"allow_database_connect"_s].toBool(), database);
+        QSet<QString> kinds;
+        const QJsonArray projects = answer.value(u"projects"_s).toArray();
+        QCOMPARE(projects.size(), 12);
+        for (const QJsonValue project : projects) {
+            QVERIFY(project[u"domain"_s].toString().endsWith(u".sandbox.test"_s));
+            kinds.insert(project[u"type"_s].toString());
+            kinds.insert(project[u"webspace_id"_s].isUndefined() ? u"second name"_s : u"first name"_s);
+        }
+        QCOMPARE(kinds, QSet<QString>({u"harvellon"_s, u"ssh"_s, u"first name"_s, u"second name"_s}));
+    }
+
+    void directoryWantsAToken() {
+        QCOMPARE(directory({}).status, 401);
+        QCOMPARE(directory(u"made-up"_s).status, 401);
+        QCOMPARE(directory(m_platform->signIn(u"erika"_s).refreshToken).status, 401);
+    }
+
+    void tenThousandProjectsStartAtOnce() {
+        QElapsedTimer timer;
+        timer.start();
+        restart(10000);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        const Answer answer = directory(m_platform->signIn(u"erika"_s).accessToken);
+        QCOMPARE(answer.json().value(u"projects"_s).toArray().size(), 10000);
+    }
+
+    void faultsAreTakenOverHttpAndEnd() {
+        const QString token = m_platform->signIn(u"erika"_s).accessToken;
+        QCOMPARE(
+            orderFaults(R"({"directory":{"status":503,"body":"kaputt","content_type":"text/plain"}})").status,
+            200);
+        const Answer broken = directory(token);
+        QCOMPARE(broken.status, 503);
+        QCOMPARE(broken.body, QByteArray("kaputt"));
+        QVERIFY(broken.type.startsWith("text/plain"));
+        orderFaults(R"({"directory":{"status":302,"location":"/elsewhere"}})");
+        QCOMPARE(directory(token).location, QUrl(u"/elsewhere"_s));
+        orderFaults(R"({"directory":{"refuse_post":true}})");
+        QCOMPARE(directory(token).status, 405);
+        QCOMPARE(ask("GET", directoryPath, {}, "application/json", token.toUtf8()).status, 200);
+        orderFaults(R"({"directory":{}})");
+        QCOMPARE(directory(token).status, 200);
+    }
+
+    void unclearFaultsAreRefused() {
+        QCOMPARE(orderFaults(R"({"directory":{"stauts":503}})").status, 400);
+        QCOMPARE(orderFaults(R"({"direktory":{}})").status, 400);
+        QCOMPARE(orderFaults("[").status, 400);
+        QCOMPARE(orderFaults(R"({"directory":{"status":503}})", "text/plain").status, 415);
+        QCOMPARE(directory(m_platform->signIn(u"erika"_s).accessToken).status, 200);
+    }
+
+    void slowAnswersHoldUpNobodyAndNotTheEnd() {
+        Fault slow;
+        slow.delay = std::chrono::seconds(30);
+        m_platform->setFault(Endpoint::directory, slow);
+        QList<QNetworkReply*> waiting;
+        const QUrl address(m_platform->server() + QString::fromLatin1(directoryPath));
+        for (int i = 0; i < 6; ++i)
+            waiting.append(m_network.get(QNetworkRequest(address)));
+        QTRY_COMPARE(m_platform->requests(directoryPath).size(), waiting.size());
+        QNetworkAccessManager other; // one of them asks a host with six connections at most
+        const std::unique_ptr<QNetworkReply> page(other.get(QNetworkRequest(QUrl(m_platform->server()))));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), 5000);
+        QElapsedTimer timer;
+        timer.start();
+        m_platform.reset();
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        qDeleteAll(waiting);
+    }
+
+    void everyRequestIsKept() {
+        ask("POST", "/somewhere?x=1", "body", "text/plain", "secret");
+        QCOMPARE(m_platform->requests().size(), 1);
+        const sandbox::RecordedRequest request = m_platform->requests("/somewhere").value(0);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer secret"));
+        QCOMPARE(request.body, QByteArray("body"));
+    }
+
+    void nextRunKnowsPortAndTokens() {
+        const QString server = m_platform->server();
+        const sandbox::IssuedTokens tokens = m_platform->signIn(u"erika"_s);
+        const QString file = m_folder->filePath(u"tokens.json"_s);
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        restart();
+        QCOMPARE(m_platform->server(), server);
+        QCOMPARE(directory(tokens.accessToken).status, 200);
+        QCOMPARE(refresh(tokens.refreshToken).status, 200);
+        QCOMPARE(directory(tokens.accessToken).status, 401);
+        restart();
+        QCOMPARE(refresh(tokens.refreshToken).status, 400); // the first run's rotation counts in the second
+    }
+
+    void takenPortIsLeftAlone() {
+        const QTemporaryDir folder;
+        QVERIFY(QFile::copy(m_folder->filePath(u"port"_s), folder.filePath(u"port"_s)));
+        const sandbox::Sandbox other({folder.path(), 0, false});
+        QVERIFY(other.server() != m_platform->server());
+        QCOMPARE(directory(u"t"_s).status, 401);
+        QCOMPARE(other.requests().size(), 0);
+    }
+
+    void folderServesOneAtATime() {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, sandbox::Sandbox({m_folder->path(), 0, false}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSandboxWeb)
+#include "tst_sandbox_web.moc"
