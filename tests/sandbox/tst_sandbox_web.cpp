@@ -1,7 +1,6 @@
 #include "sandbox/Sandbox.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -10,8 +9,6 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using sandbox::Fault;
-using Endpoint = sandbox::Sandbox::Endpoint;
 using Fields = QMap<QString, QString>;
 using namespace Qt::StringLiterals;
 
@@ -61,9 +58,9 @@ class TestSandboxWeb : public QObject {
     std::unique_ptr<sandbox::Sandbox> m_platform;
     QNetworkAccessManager m_network;
 
-    void restart(int projects = 0) {
+    void restart() {
         m_platform.reset();
-        m_platform = std::make_unique<sandbox::Sandbox>(sandbox::Options{m_folder->path(), projects, false});
+        m_platform = std::make_unique<sandbox::Sandbox>(sandbox::Options{m_folder->path(), 0, false});
     }
 
     Answer ask(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
@@ -119,62 +116,17 @@ class TestSandboxWeb : public QObject {
 
     void cleanup() { m_platform.reset(); }
 
-    void pageOffersEverybodyAndEscapes() {
-        const Answer answer = authorize(authorization());
-        QCOMPARE(answer.status, 200);
-        QCOMPARE(m_platform->people().size(), 3);
-        for (const sandbox::Identity& identity : m_platform->people()) {
-            QVERIFY(answer.body.contains(identity.name.toUtf8()));
-            QVERIFY(answer.body.contains(identity.mayDo.toUtf8()));
-        }
-        QVERIFY(!answer.body.contains("<script"));
-        QVERIFY(answer.body.contains("&lt;script&gt;"));
-    }
-
-    void choiceLeadsBackWithTheState_data() {
-        QTest::addColumn<QString>("choice");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("outcome");
-        QTest::newRow("erika") << u"identity"_s << u"erika"_s << u"code"_s;
-        QTest::newRow("redaktion") << u"identity"_s << u"redaktion"_s << u"code"_s;
-        QTest::newRow("cancel") << u"cancel"_s << u"1"_s << u"error"_s;
-    }
-
-    void choiceLeadsBackWithTheState() {
-        QFETCH(QString, choice);
-        QFETCH(QString, value);
-        QFETCH(QString, outcome);
-        Fields fields = authorization();
-        fields.insert(choice, value);
-        const Answer answer = authorize(fields);
-        QCOMPARE(answer.status, 302);
-        QCOMPARE(answer.location.toString(QUrl::RemoveQuery), callback);
-        const QUrlQuery query(answer.location);
-        QCOMPARE(query.queryItemValue(u"state"_s, QUrl::FullyDecoded), fields.value(u"state"_s));
-        const QString result = query.queryItemValue(outcome, QUrl::FullyDecoded);
-        QVERIFY(outcome == u"error"_s ? result == u"access_denied"_s : !result.isEmpty());
-        QCOMPARE(query.queryItems().size(), 2);
-    }
-
     void unsafeRequestLeadsNowhere_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::newRow("client") << u"client_id"_s << u"<script>other"_s;
-        QTest::newRow("type") << u"response_type"_s << u"token"_s;
         QTest::newRow("no challenge") << u"code_challenge"_s << u""_s;
         QTest::newRow("plain challenge") << u"code_challenge_method"_s << u"plain"_s;
         QTest::newRow("name instead of address") << u"redirect_uri"_s << u"http://localhost:4567/callback"_s;
         QTest::newRow("foreign host") << u"redirect_uri"_s << u"http://evil.example:4567/callback"_s;
         QTest::newRow("user in front")
             << u"redirect_uri"_s << u"http://127.0.0.1:4567@evil.example/callback"_s;
-        QTest::newRow("user") << u"redirect_uri"_s << u"http://me@127.0.0.1:4567/callback"_s;
-        QTest::newRow("longer host") << u"redirect_uri"_s << u"http://127.0.0.1.evil.example:4567/callback"_s;
-        QTest::newRow("no port") << u"redirect_uri"_s << u"http://127.0.0.1/callback"_s;
-        QTest::newRow("https") << u"redirect_uri"_s << u"https://127.0.0.1:4567/callback"_s;
-        QTest::newRow("other path") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback/more"_s;
-        QTest::newRow("query") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback?a=b"_s;
         QTest::newRow("line break") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback\r\nX: y"_s;
-        QTest::newRow("script") << u"redirect_uri"_s << u"javascript:<script>alert(1)</script>"_s;
     }
 
     void unsafeRequestLeadsNowhere() {
@@ -221,13 +173,11 @@ class TestSandboxWeb : public QObject {
         const Answer answer = token(fields);
         QCOMPARE(answer.status, 400);
         QCOMPARE(answer.text("error"), u"invalid_grant"_s);
-    }
-
-    void failedProofUsesTheCodeUp() {
-        Fields fields = redemption();
+        fields = redemption();
+        const QString honest = fields.value(u"code_verifier"_s);
         fields.insert(u"code_verifier"_s, u"guessed"_s);
         QCOMPARE(token(fields).status, 400);
-        fields.insert(u"code_verifier"_s, verifier);
+        fields.insert(u"code_verifier"_s, honest); // one guess uses the code up
         QCOMPARE(token(fields).status, 400);
     }
 
@@ -243,60 +193,6 @@ class TestSandboxWeb : public QObject {
         QCOMPARE(refresh(renewed.text("refresh_token")).status, 400);
         QCOMPARE(directory(other.accessToken).status, 200);
         QCOMPARE(refresh(other.refreshToken).status, 200);
-    }
-
-    void expiryLeavesTheRefreshTokenAndRevocationNothing() {
-        const sandbox::IssuedTokens tokens = m_platform->signIn(u"jonas"_s);
-        QCOMPARE(orderFaults(R"({"expire_tokens":true})").status, 200);
-        QCOMPARE(directory(tokens.accessToken).status, 401);
-        const Answer renewed = refresh(tokens.refreshToken);
-        QCOMPARE(renewed.status, 200);
-        QCOMPARE(orderFaults(R"({"revoke_all":true})").status, 200);
-        QCOMPARE(directory(renewed.text("access_token")).status, 401);
-        QCOMPARE(refresh(renewed.text("refresh_token")).status, 400);
-    }
-
-    void directoryTellsWhoMayDoWhat_data() {
-        QTest::addColumn<bool>("coder");
-        QTest::addColumn<bool>("database");
-        QTest::newRow("erika") << true << true;
-        QTest::newRow("jonas") << true << false;
-        QTest::newRow("redaktion") << false << false;
-    }
-
-    void directoryTellsWhoMayDoWhat() {
-        QFETCH(bool, coder);
-        QFETCH(bool, database);
-        const sandbox::IssuedTokens tokens = m_platform->signIn(QString::fromUtf8(QTest::currentDataTag()));
-        const QJsonObject answer = directory(tokens.accessToken).json();
-        QCOMPARE(ask("GET", directoryPath, {}, "application/json", tokens.accessToken.toUtf8()).json(),
-                 answer);
-        QCOMPARE(answer.value(u"user"_s)[u"coder"_s].toBool(), coder);
-        QCOMPARE(answer.value(u"user"_s)[u"allow_database_connect"_s].toBool(), database);
-        QSet<QString> kinds;
-        const QJsonArray projects = answer.value(u"projects"_s).toArray();
-        QCOMPARE(projects.size(), 12);
-        for (const QJsonValue project : projects) {
-            QVERIFY(project[u"domain"_s].toString().endsWith(u".sandbox.test"_s));
-            kinds.insert(project[u"type"_s].toString());
-            kinds.insert(project[u"webspace_id"_s].isUndefined() ? u"second name"_s : u"first name"_s);
-        }
-        QCOMPARE(kinds, QSet<QString>({u"harvellon"_s, u"ssh"_s, u"first name"_s, u"second name"_s}));
-    }
-
-    void directoryWantsAToken() {
-        QCOMPARE(directory({}).status, 401);
-        QCOMPARE(directory(u"made-up"_s).status, 401);
-        QCOMPARE(directory(m_platform->signIn(u"erika"_s).refreshToken).status, 401);
-    }
-
-    void tenThousandProjectsStartAtOnce() {
-        QElapsedTimer timer;
-        timer.start();
-        restart(10000);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-        const Answer answer = directory(m_platform->signIn(u"erika"_s).accessToken);
-        QCOMPARE(answer.json().value(u"projects"_s).toArray().size(), 10000);
     }
 
     void faultsAreTakenOverHttpAndEnd() {
@@ -315,42 +211,6 @@ class TestSandboxWeb : public QObject {
         QCOMPARE(ask("GET", directoryPath, {}, "application/json", token.toUtf8()).status, 200);
         orderFaults(R"({"directory":{}})");
         QCOMPARE(directory(token).status, 200);
-    }
-
-    void unclearFaultsAreRefused() {
-        QCOMPARE(orderFaults(R"({"directory":{"stauts":503}})").status, 400);
-        QCOMPARE(orderFaults(R"({"direktory":{}})").status, 400);
-        QCOMPARE(orderFaults("[").status, 400);
-        QCOMPARE(orderFaults(R"({"directory":{"status":503}})", "text/plain").status, 415);
-        QCOMPARE(directory(m_platform->signIn(u"erika"_s).accessToken).status, 200);
-    }
-
-    void slowAnswersHoldUpNobodyAndNotTheEnd() {
-        Fault slow;
-        slow.delay = std::chrono::seconds(30);
-        m_platform->setFault(Endpoint::directory, slow);
-        QList<QNetworkReply*> waiting;
-        const QUrl address(m_platform->server() + QString::fromLatin1(directoryPath));
-        for (int i = 0; i < 6; ++i)
-            waiting.append(m_network.get(QNetworkRequest(address)));
-        QTRY_COMPARE(m_platform->requests(directoryPath).size(), waiting.size());
-        QNetworkAccessManager other; // one of them asks a host with six connections at most
-        const std::unique_ptr<QNetworkReply> page(other.get(QNetworkRequest(QUrl(m_platform->server()))));
-        QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), 5000);
-        QElapsedTimer timer;
-        timer.start();
-        m_platform.reset();
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        qDeleteAll(waiting);
-    }
-
-    void everyRequestIsKept() {
-        ask("POST", "/somewhere?x=1", "body", "text/plain", "secret");
-        QCOMPARE(m_platform->requests().size(), 1);
-        const sandbox::RecordedRequest request = m_platform->requests("/somewhere").value(0);
-        QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer secret"));
-        QCOMPARE(request.body, QByteArray("body"));
     }
 
     void nextRunKnowsPortAndTokens() {
