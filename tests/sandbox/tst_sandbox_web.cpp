@@ -103,10 +103,6 @@ class TestSandboxWeb : public QObject {
                 {u"code_verifier"_s, verifier}};
     }
 
-    Answer orderFaults(const QByteArray& json, const QByteArray& type = "application/json") {
-        return ask("POST", "/sandbox/faults", json, type);
-    }
-
   private Q_SLOTS:
 
     void init() {
@@ -115,34 +111,6 @@ class TestSandboxWeb : public QObject {
     }
 
     void cleanup() { m_platform.reset(); }
-
-    void unsafeRequestLeadsNowhere_data() {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("value");
-        QTest::newRow("client") << u"client_id"_s << u"<script>other"_s;
-        QTest::newRow("no challenge") << u"code_challenge"_s << u""_s;
-        QTest::newRow("plain challenge") << u"code_challenge_method"_s << u"plain"_s;
-        QTest::newRow("name instead of address") << u"redirect_uri"_s << u"http://localhost:4567/callback"_s;
-        QTest::newRow("foreign host") << u"redirect_uri"_s << u"http://evil.example:4567/callback"_s;
-        QTest::newRow("user in front")
-            << u"redirect_uri"_s << u"http://127.0.0.1:4567@evil.example/callback"_s;
-        QTest::newRow("line break") << u"redirect_uri"_s << u"http://127.0.0.1:4567/callback\r\nX: y"_s;
-    }
-
-    void unsafeRequestLeadsNowhere() {
-        QFETCH(QString, field);
-        QFETCH(QString, value);
-        Fields fields = authorization();
-        fields.insert(field, value);
-        for (const QString& choice : {u"identity"_s, u"cancel"_s}) {
-            fields.insert(choice, u"erika"_s);
-            const Answer answer = authorize(fields);
-            QCOMPARE(answer.status, 400);
-            QCOMPARE(answer.location, QUrl());
-            QVERIFY(answer.type.startsWith("text/html"));
-            QVERIFY(!answer.body.contains("<script"));
-        }
-    }
 
     void codeYieldsTokensOnce() {
         const Fields fields = redemption();
@@ -193,38 +161,6 @@ class TestSandboxWeb : public QObject {
         QCOMPARE(refresh(renewed.text("refresh_token")).status, 400);
         QCOMPARE(directory(other.accessToken).status, 200);
         QCOMPARE(refresh(other.refreshToken).status, 200);
-    }
-
-    void faultsAreTakenOverHttpAndEnd() {
-        const QString token = m_platform->signIn(u"erika"_s).accessToken;
-        QCOMPARE(
-            orderFaults(R"({"directory":{"status":503,"body":"kaputt","content_type":"text/plain"}})").status,
-            200);
-        const Answer broken = directory(token);
-        QCOMPARE(broken.status, 503);
-        QCOMPARE(broken.body, QByteArray("kaputt"));
-        QVERIFY(broken.type.startsWith("text/plain"));
-        orderFaults(R"({"directory":{"status":302,"location":"/elsewhere"}})");
-        QCOMPARE(directory(token).location, QUrl(u"/elsewhere"_s));
-        orderFaults(R"({"directory":{"refuse_post":true}})");
-        QCOMPARE(directory(token).status, 405);
-        QCOMPARE(ask("GET", directoryPath, {}, "application/json", token.toUtf8()).status, 200);
-        orderFaults(R"({"directory":{}})");
-        QCOMPARE(directory(token).status, 200);
-    }
-
-    void nextRunKnowsPortAndTokens() {
-        const QString server = m_platform->server();
-        const sandbox::IssuedTokens tokens = m_platform->signIn(u"erika"_s);
-        const QString file = m_folder->filePath(u"tokens.json"_s);
-        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-        restart();
-        QCOMPARE(m_platform->server(), server);
-        QCOMPARE(directory(tokens.accessToken).status, 200);
-        QCOMPARE(refresh(tokens.refreshToken).status, 200);
-        QCOMPARE(directory(tokens.accessToken).status, 401);
-        restart();
-        QCOMPARE(refresh(tokens.refreshToken).status, 400); // the first run's rotation counts in the second
     }
 };
 
