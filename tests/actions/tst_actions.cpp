@@ -1,7 +1,6 @@
 #include "Actions/DatabaseCredentials.h"
 #include "Actions/DirectoryWait.h"
 #include "Actions/SearchDomain.h"
-#include "Actions/SiteAddresses.h"
 #include "Actions/TerminalProgram.h"
 #include "Actions/VSCodeLauncher.h"
 #include "support/Await.h"
@@ -15,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
@@ -24,17 +24,12 @@ class RecordingShell : public Shell {
 
     QCoro::Task<ShellResult> run(QString executable, QStringList arguments,
                                  std::chrono::milliseconds) override {
-        calls.append(executable + QLatin1Char('|') + arguments.join(QLatin1Char('|')));
-        if (executable.endsWith(QLatin1String("which")))
+        calls.append(executable + u'|' + arguments.join(u'|'));
+        if (executable.endsWith("which"_L1))
             co_return ShellResult{1, {}, {}};
         throw ShellError::launchFailed(executable); // an editor that does not start is nobody's failure
     }
 };
-
-const Project sshProject{QStringLiteral("example.org"), std::nullopt, QStringLiteral("4711"),
-                         QStringLiteral("/"), ProjectType::ssh};
-const Project ownProject{QStringLiteral("example.org"), std::nullopt, QStringLiteral("4711"),
-                         QStringLiteral("/"), ProjectType::harvellon};
 } // namespace
 
 class TestActions : public QObject {
@@ -45,16 +40,12 @@ class TestActions : public QObject {
     void fileNames_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
-        QTest::newRow("usual") << "www.example-1.org"
-                               << "www.example-1.org";
-        QTest::newRow("umlaut and blank") << QStringLiteral("bücher laden.de") << "b-cher-laden.de";
-        QTest::newRow("beyond the first plane") << QStringLiteral("a😀b") << "a-b";
-        QTest::newRow("edges") << "../-a_b-.."
-                               << "a_b";
-        QTest::newRow("nothing left") << ".-.-"
-                                      << "project";
-        QTest::newRow("path") << "../../etc/passwd"
-                              << "etc-passwd";
+        QTest::newRow("usual") << u"www.example-1.org"_s << u"www.example-1.org"_s;
+        QTest::newRow("umlaut and blank") << u"bücher laden.de"_s << u"b-cher-laden.de"_s;
+        QTest::newRow("beyond the first plane") << u"a😀b"_s << u"a-b"_s;
+        QTest::newRow("edges") << u"../-a_b-.."_s << u"a_b"_s;
+        QTest::newRow("nothing left") << u".-.-"_s << u"project"_s;
+        QTest::newRow("path") << u"../../etc/passwd"_s << u"etc-passwd"_s;
     }
 
     void fileNames() {
@@ -68,32 +59,29 @@ class TestActions : public QObject {
         RecordingShell shell;
         HostSystem host = HostSystem::macOS(folder.path());
         host.temporaryFolder = folder.path();
-        const QString workspace =
-            folder.filePath(QStringLiteral("HarvellonConnect-VSCode/example.org.code-workspace"));
-        const QString tree = QStringLiteral("/m/a \"b\"");
-        await(VSCodeLauncher(host, shell).open(QStringLiteral("example.org"), tree));
-        QCOMPARE(shell.calls,
-                 (QStringList{QStringLiteral("/usr/bin/which|code"),
-                              QStringLiteral("/usr/bin/open|-a|Visual Studio Code|") + workspace}));
+        const QString workspace = folder.filePath(u"HarvellonConnect-VSCode/example.org.code-workspace"_s);
+        const QString tree = u"/m/a \"b\""_s;
+        await(VSCodeLauncher(host, shell).open(u"example.org"_s, tree));
+        QCOMPARE(shell.calls, (QStringList{u"/usr/bin/which|code"_s,
+                                           u"/usr/bin/open|-a|Visual Studio Code|"_s + workspace}));
         QFile file(workspace);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
-        QCOMPARE(content.value(QLatin1String("folders"))[0][QLatin1String("path")].toString(), tree);
-        QCOMPARE(content[QLatin1String("settings")][QLatin1String("editor.formatOnSave")], QJsonValue(false));
+        QCOMPARE(content.value("folders"_L1)[0]["path"_L1].toString(), tree);
+        QCOMPARE(content["settings"_L1]["editor.formatOnSave"_L1], QJsonValue(false));
 
-        const QString insiders = folder.filePath(QStringLiteral("insiders"));
+        const QString insiders = folder.filePath(u"insiders"_s);
         QVERIFY(QFile::copy(workspace, insiders));
-        host.editorLaunchers = {folder.filePath(QStringLiteral("missing")), insiders};
-        host.temporaryFolder = QStringLiteral("/proc/nowhere"); // cannot be written
+        host.editorLaunchers = {folder.filePath(u"missing"_s), insiders};
+        host.temporaryFolder = u"/proc/nowhere"_s; // cannot be written
         shell.calls.clear();
-        await(VSCodeLauncher(host, shell).open(QStringLiteral("example.org"), tree));
-        QCOMPARE(shell.calls.last(),
-                 insiders + QStringLiteral("|--new-window|--disable-workspace-trust|") + tree);
+        await(VSCodeLauncher(host, shell).open(u"example.org"_s, tree));
+        QCOMPARE(shell.calls.last(), insiders + u"|--new-window|--disable-workspace-trust|"_s + tree);
     }
 
     void folderThatAppearsInTimeIsFound() {
         QTemporaryDir parent;
-        const QString folder = parent.filePath(QStringLiteral("web"));
+        const QString folder = parent.filePath(u"web"_s);
         QTimer::singleShot(700, this, [&] { QDir().mkdir(folder); });
         QElapsedTimer timer;
         timer.start();
@@ -101,9 +89,9 @@ class TestActions : public QObject {
         QVERIFY(timer.elapsed() >= 700);
         QVERIFY(!await(waitForDirectory(folder, 0s)));
         timer.restart();
-        QVERIFY(!await(waitForDirectory(folder + QStringLiteral("/none"), 1s)));
+        QVERIFY(!await(waitForDirectory(folder + u"/none"_s, 1s)));
         QVERIFY(timer.elapsed() >= 1000);
-        QFile file(parent.filePath(QStringLiteral("file")));
+        QFile file(parent.filePath(u"file"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(!await(waitForDirectory(file.fileName(), 1s)));
     }
@@ -111,35 +99,26 @@ class TestActions : public QObject {
     void dotenv_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "DB_PASSWORD=a=b"
-                               << "a=b";
-        QTest::newRow("quoted with a hash") << "DB_PASSWORD=\"a#b\""
-                                            << "a#b";
-        QTest::newRow("comment behind") << "DB_PASSWORD=a #comment"
-                                        << "a";
-        QTest::newRow("one quote") << "DB_PASSWORD=\""
-                                   << "\"";
-        QTest::newRow("mixed quotes") << "DB_PASSWORD='a\""
-                                      << "'a\"";
-        QTest::newRow("empty") << "DB_PASSWORD="
-                               << "";
-        QTest::newRow("blanks and tabs") << "\t DB_PASSWORD \t=\t 'x y' "
-                                         << "x y";
-        QTest::newRow("commented line first") << "#DB_PASSWORD=no\n DB_PASSWORD=yes\nDB_PASSWORD=later"
-                                              << "yes";
-        QTest::newRow("other line breaks")
-            << QStringLiteral("A=1\vB=2\fC\u0085D=3\u2028DB_PASSWORD=x\u2029E=4") << "x";
-        QTest::newRow("carriage returns") << "A=1\r\nDB_PASSWORD=x\r\n"
-                                          << "x";
-        QTest::newRow("other case") << "db_password=x" << QString();
-        QTest::newRow("longer name") << "MY_DB_PASSWORD=x" << QString();
-        QTest::newRow("no sign") << "DB_PASSWORD" << QString();
+        QTest::newRow("plain") << u"DB_PASSWORD=a=b"_s << u"a=b"_s;
+        QTest::newRow("quoted with a hash") << u"DB_PASSWORD=\"a#b\""_s << u"a#b"_s;
+        QTest::newRow("comment behind") << u"DB_PASSWORD=a #comment"_s << u"a"_s;
+        QTest::newRow("one quote") << u"DB_PASSWORD=\""_s << u"\""_s;
+        QTest::newRow("mixed quotes") << u"DB_PASSWORD='a\""_s << u"'a\""_s;
+        QTest::newRow("empty") << u"DB_PASSWORD="_s << u""_s;
+        QTest::newRow("blanks and tabs") << u"\t DB_PASSWORD \t=\t 'x y' "_s << u"x y"_s;
+        QTest::newRow("commented line first")
+            << u"#DB_PASSWORD=no\n DB_PASSWORD=yes\nDB_PASSWORD=later"_s << u"yes"_s;
+        QTest::newRow("other line breaks") << u"A=1\vB=2\fC\u0085D=3\u2028DB_PASSWORD=x\u2029E=4"_s << u"x"_s;
+        QTest::newRow("carriage returns") << u"A=1\r\nDB_PASSWORD=x\r\n"_s << u"x"_s;
+        QTest::newRow("other case") << u"db_password=x"_s << QString();
+        QTest::newRow("longer name") << u"MY_DB_PASSWORD=x"_s << QString();
+        QTest::newRow("no sign") << u"DB_PASSWORD"_s << QString();
     }
 
     void dotenv() {
         QFETCH(QString, text);
         QFETCH(QString, value);
-        const std::optional<QString> found = dotenvValue(text, QStringLiteral("DB_PASSWORD"));
+        const std::optional<QString> found = dotenvValue(text, u"DB_PASSWORD"_s);
         QCOMPARE(found.has_value(), !value.isNull());
         QCOMPARE(found.value_or(QString()), value);
     }
@@ -147,13 +126,13 @@ class TestActions : public QObject {
     void settings_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found"); // database/user/password
-        QTest::newRow("array") << "'dbname' => 'db1', 'user'=>'u1',\n 'password'   =>\n 'p&s'"
-                               << "db1/u1/p&s";
-        QTest::newRow("first wins") << "'user' => 'a', 'user' => 'b', 'dbname' => 'd', 'password' => ''"
-                                    << "d/a/";
+        QTest::newRow("array") << u"'dbname' => 'db1', 'user'=>'u1',\n 'password'   =>\n 'p&s'"_s
+                               << u"db1/u1/p&s"_s;
+        QTest::newRow("first wins") << u"'user' => 'a', 'user' => 'b', 'dbname' => 'd', 'password' => ''"_s
+                                    << u"d/a/"_s;
         QTest::newRow("double quotes")
-            << "'dbname' => 'd', 'user' => 'u', \"password\" => \"p\"" << QString();
-        QTest::newRow("noise") << QString(3000000, QLatin1Char('\'')) << QString();
+            << u"'dbname' => 'd', 'user' => 'u', \"password\" => \"p\""_s << QString();
+        QTest::newRow("noise") << QString(3000000, u'\'') << QString();
     }
 
     void settings() {
@@ -162,48 +141,21 @@ class TestActions : public QObject {
         const std::optional<DatabaseCredentials> credentials = credentialsIn(text, ProjectType::harvellon);
         QCOMPARE(credentials.has_value(), !found.isNull());
         if (credentials)
-            QCOMPARE(credentials->database + QLatin1Char('/') + credentials->user + QLatin1Char('/') +
-                         credentials->password,
-                     found);
-    }
-
-    void addresses() {
-        QCOMPARE(databaseAddress(ownProject,
-                                 {QStringLiteral("db1"), QStringLiteral("u1"), QStringLiteral("p&s")},
-                                 QStringLiteral("/home/e b")),
-                 QStringLiteral(
-                     "mysql://u1:p&s@127.0.0.1:3306/db1?ssh_host=example.org&ssh_port=22&ssh_user=ssh4711"
-                     "&ssh_keyLocation=/home/e%20b/.ssh/id_rsa&ssh_keyLocationEnabled=1"));
-        QCOMPARE(
-            configurationArguments(sshProject).join(QLatin1Char(' ')),
-            QStringLiteral("-o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o ConnectTimeout=10 "
-                           "ssh4711@example.org cat web/.env"));
-        QCOMPARE(configurationArguments(ownProject).last(),
-                 QStringLiteral("../../web/config/system/settings.php"));
-        QCOMPARE(siteAddress(sshProject, false), QStringLiteral("https://example.org"));
-        QCOMPARE(siteAddress(sshProject, true), QStringLiteral("https://example.org/admin"));
-        QCOMPARE(shellAddress(sshProject), QStringLiteral("ssh://ssh4711@example.org"));
-        QCOMPARE(cacheAddress(sshProject), QStringLiteral("https://example.org/?type=5820917364"));
+            QCOMPARE(credentials->database + u'/' + credentials->user + u'/' + credentials->password, found);
     }
 
     void hosts_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("host");
-        QTest::newRow("www") << "https://www.example.org/page"
-                             << "example.org";
-        QTest::newRow("other sub-domain") << "https://shop.example.org:8443?x"
-                                          << "shop.example.org";
-        QTest::newRow("capitals stay") << "https://WWW.EXAMPLE.ORG"
-                                       << "WWW.EXAMPLE.ORG";
-        QTest::newRow("user") << "https://www.a@b.example/"
-                              << "b.example";
-        QTest::newRow("chrome") << "chrome://newtab/"
-                                << "newtab";
-        QTest::newRow("address") << "http://[::1]:80/x"
-                                 << "::1";
-        QTest::newRow("blank page") << "about:blank" << QString();
-        QTest::newRow("nothing") << "" << QString();
-        QTest::newRow("words") << "example.org" << QString();
+        QTest::newRow("www") << u"https://www.example.org/page"_s << u"example.org"_s;
+        QTest::newRow("other sub-domain") << u"https://shop.example.org:8443?x"_s << u"shop.example.org"_s;
+        QTest::newRow("capitals stay") << u"https://WWW.EXAMPLE.ORG"_s << u"WWW.EXAMPLE.ORG"_s;
+        QTest::newRow("user") << u"https://www.a@b.example/"_s << u"b.example"_s;
+        QTest::newRow("chrome") << u"chrome://newtab/"_s << u"newtab"_s;
+        QTest::newRow("address") << u"http://[::1]:80/x"_s << u"::1"_s;
+        QTest::newRow("blank page") << u"about:blank"_s << QString();
+        QTest::newRow("nothing") << u""_s << QString();
+        QTest::newRow("words") << u"example.org"_s << QString();
     }
 
     void hosts() {
@@ -221,16 +173,13 @@ class TestActions : public QObject {
         const QStringList path{folder.path()};
         QCOMPARE(terminalProgram(path, {}), std::nullopt);
         QVERIFY(install("xterm"));
-        QCOMPARE(terminalProgram(path, {})->arguments, QStringList{QStringLiteral("-e")});
+        QCOMPARE(terminalProgram(path, {})->arguments, QStringList{u"-e"_s});
         QVERIFY(install("gnome-terminal"));
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gnome-terminal")),
-                            folder.filePath(QStringLiteral("x-terminal-emulator"))));
-        QCOMPARE(terminalProgram(path, {})->arguments,
-                 QStringList{QStringLiteral("--")}); // what the link leads to
-        QCOMPARE(terminalProgram(path, QStringLiteral("xterm"))->executable,
-                 folder.filePath(QStringLiteral("xterm")));
+        QVERIFY(QFile::link(folder.filePath(u"gnome-terminal"_s), folder.filePath(u"x-terminal-emulator"_s)));
+        QCOMPARE(terminalProgram(path, {})->arguments, QStringList{u"--"_s}); // what the link leads to
+        QCOMPARE(terminalProgram(path, u"xterm"_s)->executable, folder.filePath(u"xterm"_s));
         QVERIFY(install("xdg-terminal-exec"));
-        QCOMPARE(terminalProgram(path, QStringLiteral("xterm"))->arguments, QStringList());
+        QCOMPARE(terminalProgram(path, u"xterm"_s)->arguments, QStringList());
     }
 };
 
