@@ -60,14 +60,43 @@ class TestSignInRules : public QObject {
         QCOMPARE(subject("h.W10.s"), std::nullopt); // a list
     }
 
+    void serverAddresses_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address"); // or why there is none
+        const QString incomplete = u"das ist keine Adresse wie https://rechner.example."_s;
+        const QString insecure = u"erlaubt sind https oder, nur auf diesem Rechner, http."_s;
+        const QString more = u"sie darf nur aus Schema, Rechnername und Port bestehen."_s;
+        const QString example = u"https://connect.harvellon.example"_s;
+        QTest::newRow("https") << example << example;
+        QTest::newRow("slash and blanks") << u' ' + example + u"/ "_s << example;
+        QTest::newRow("loopback") << u"http://127.0.0.1:8080"_s << u"http://127.0.0.1:8080"_s;
+        QTest::newRow("loopback v6") << u"http://[::1]:8080"_s << u"http://[::1]:8080"_s;
+        QTest::newRow("plain http") << u"http://h.example"_s << insecure;
+        QTest::newRow("loopback as a prefix") << u"http://127.0.0.1.h.example"_s << insecure;
+        QTest::newRow("other scheme") << u"ftp://127.0.0.1"_s << insecure;
+        QTest::newRow("loopback as a user") << u"http://127.0.0.1@h.example"_s << more;
+        QTest::newRow("with a path") << u"https://h.example/staging"_s << more;
+        QTest::newRow("query") << u"https://h.example/?x=1"_s << more;
+        QTest::newRow("word") << u"x"_s << incomplete;
+        QTest::newRow("host alone") << u"h.example:443"_s << incomplete;
+        QTest::newRow("scheme alone") << u"https://"_s << incomplete;
+        QTest::newRow("blank in it") << u"https://h example"_s << incomplete;
+        QTest::newRow("nothing") << u""_s << incomplete;
+    }
+
     void serverAddresses() {
-        QCOMPARE(ServerAddress::checked(u"https://h.example/staging/"_s).address,
-                 u"https://h.example/staging"_s);
-        QCOMPARE(ServerAddress::checked(u"http://[::1]:8080"_s).address, u"http://[::1]:8080"_s);
-        for (const char* text : {"http://h.example", "http://127.0.0.1.h.example",
-                                 "http://127.0.0.1@h.example", "ftp://127.0.0.1", "https://h.example/?x=1"}) {
-            const ServerAddress refused = ServerAddress::checked(QString::fromLatin1(text));
-            QVERIFY2(refused.address.isEmpty() && !refused.problem.isEmpty(), text);
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        const ServerAddress checked = ServerAddress::checked(text);
+        const bool good = address.startsWith(u"http"_s);
+        QCOMPARE(checked.address, good ? address : QString());
+        QCOMPARE(checked.problem.section(u" wird nicht verwendet: "_s, 1), good ? QString() : address);
+    }
+
+    void refusedServerAddressKeepsItsPassword() {
+        for (const QString& text : {u"https://a:geheim@h.example/"_s, u"https://a:geheim@h.example x"_s}) {
+            const QString problem = ServerAddress::checked(text).problem;
+            QVERIFY2(!problem.contains(u"geheim"_s) && problem.contains(u"h.example"_s), qPrintable(problem));
         }
     }
 };
